@@ -103,6 +103,33 @@ PreferencesDialog::PreferencesDialog(const DownloadSettings& settings, int archi
   naming_row->addWidget(c.edt_template, 1);
   connect(c.edt_template, &QLineEdit::textChanged, this, [this] { ShowTemplatePath(); });
   connect(c.chk_customname, &QCheckBox::toggled, this, [this] { ShowTemplatePath(); });
+  c.cbb_proxy = new QComboBox(this);
+  c.cbb_proxy->addItem(tr("按系统设置（环境变量）"));
+  c.cbb_proxy->addItem(tr("不使用代理"));
+  c.cbb_proxy->addItem(tr("使用下面的代理"));
+  c.edt_proxy = new QLineEdit(this);
+  c.edt_proxy->setPlaceholderText(QStringLiteral("http://user:password@host:port"));
+  const QString proxy = settings.proxy.trimmed();
+  if (proxy.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0 || proxy.isEmpty()) {
+    c.cbb_proxy->setCurrentIndex(0);
+  } else if (proxy.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
+    c.cbb_proxy->setCurrentIndex(1);
+  } else {
+    c.cbb_proxy->setCurrentIndex(2);
+    c.edt_proxy->setText(proxy);
+  }
+  c.edt_proxy->setEnabled(c.cbb_proxy->currentIndex() == 2);
+  connect(c.cbb_proxy, &QComboBox::currentIndexChanged, this,
+          [this](int index) { controls_.edt_proxy->setEnabled(index == 2); });
+  c.btn_proxytest = new QPushButton(tr("测试"), this);
+  connect(c.btn_proxytest, &QPushButton::clicked, this, &PreferencesDialog::TestProxy);
+  c.lbl_proxytest =
+      new QLabel(tr("下载和检查更新立即使用新的代理设置，网页在下次启动后使用。"), this);
+  c.lbl_proxytest->setWordWrap(true);
+  auto* proxy_row = new QHBoxLayout;
+  proxy_row->addWidget(c.cbb_proxy);
+  proxy_row->addWidget(c.edt_proxy, 1);
+  proxy_row->addWidget(c.btn_proxytest);
 
   auto* form = new QFormLayout;
   form->addRow(tr("同时下载："), c.spn_parallel);
@@ -118,6 +145,8 @@ PreferencesDialog::PreferencesDialog(const DownloadSettings& settings, int archi
   form->addRow(tr("音乐库："), c.chk_library);
   form->addRow(tr("文件名："), naming_row);
   form->addRow(QString(), c.lbl_templatepath);
+  form->addRow(tr("代理："), proxy_row);
+  form->addRow(QString(), c.lbl_proxytest);
 
   auto* buttons = new QDialogButtonBox(this);
   c.btn_ok = buttons->addButton(tr("确定"), QDialogButtonBox::AcceptRole);
@@ -183,7 +212,33 @@ DownloadSettings PreferencesDialog::Settings() const {
   settings.use_library = controls_.chk_library->isChecked();
   const QString name_template = controls_.edt_template->text().trimmed();
   if (download::NameTemplateError(name_template).isEmpty()) settings.name_template = name_template;
+  settings.proxy = ProxySetting();
   return settings;
+}
+
+QString PreferencesDialog::ProxySetting() const {
+  switch (controls_.cbb_proxy->currentIndex()) {
+    case 1:
+      return QStringLiteral("none");
+    case 2:
+      // An empty URL means nothing but the system's settings.
+      if (!controls_.edt_proxy->text().trimmed().isEmpty()) {
+        return controls_.edt_proxy->text().trimmed();
+      }
+      break;
+  }
+  return QStringLiteral("system");
+}
+
+void PreferencesDialog::TestProxy() {
+  if (!OnProxyTest) return;
+  // The test waits for the portal while messages are pumped; a second press meanwhile would
+  // start a second test inside the first.
+  controls_.btn_proxytest->setEnabled(false);
+  controls_.lbl_proxytest->setText(tr("正在测试……"));
+  const QString outcome = OnProxyTest(ProxySetting());
+  controls_.lbl_proxytest->setText(outcome);
+  controls_.btn_proxytest->setEnabled(true);
 }
 
 }  // namespace mevra::app
